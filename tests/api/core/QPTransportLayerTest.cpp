@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 
+#include "brivane/api/account/QPAccountAPI.h"
 #include "brivane/api/core/QPTransportLayer.h"
 #include "brivane/api/settings/QPSettingsAPI.h"
 #include "brivane/api/user/QPUserAPI.h"
@@ -751,6 +752,119 @@ TEST(QPTransportErrors, ResponseCodesBeyondTheIntegerRangeSaturate) {
     auto error = transport->errorFromResponse(&response, std::nullopt, &body);
     ASSERT_TRUE(error) << c.body;
     EXPECT_EQ(error->code(), c.code) << c.body;
+  }
+}
+
+// A CR, LF or NUL in a header value would let the caller add headers of its choosing.
+TEST(QPTransportHeaders, ControlCharactersInHeaderValuesFailBeforeSending) {
+  ScriptedServer server;
+  using namespace std::string_literals;
+  struct Case {
+    std::string token;
+    std::optional<std::string> ipAddr;
+    bool form;
+    bool sent;
+  } cases[] = {
+      {"t\r\nX-Evil: injected", std::nullopt, false, false},
+      {"t\nX-Evil: injected", std::nullopt, true, false},
+      {"t\rX-Evil: injected", std::nullopt, false, false},
+      {"t\0X-Evil: injected"s, std::nullopt, false, false},
+      {"t", "1.2.3.4\r\nX-Evil: injected", false, false},
+      {"t", "1.2.3.4\nX-Evil: injected", false, false},
+      {"t", "1.2.3.4\0injected"s, false, false},
+      {"tok en\t", "1.2.3.4", false, true},  // blanks and tabs are fine
+      {"t", std::nullopt, true, true},
+  };
+  for (const Case& c : cases) {
+    const std::string marker = "/headers-" + std::to_string(&c - cases);
+    auto transport = transportFor(server.baseUrl(), "P", c.token);
+    TransportCall call;
+    if (c.form) {
+      transport->loadRequestWithFormURLComponents(QPURLComponents{marker, {}}, QPFormParams{{"a", "1"}},
+                                                  call.completion());
+    } else {
+      boost::json::object params{{"amount", "1"}};
+      if (c.ipAddr) params["X-Ip-Address"] = *c.ipAddr;
+      transport->loadRequestWithURLComponents(QPURLComponents{marker, {}}, "POST", params, call.completion());
+    }
+    ASSERT_TRUE(call.wait()) << marker;
+    EXPECT_EQ(call.calls, 1) << marker;
+    if (c.sent) {
+      EXPECT_FALSE(call.error) << marker;
+      EXPECT_EQ(server.lastTarget(), marker);
+      continue;
+    }
+    ASSERT_TRUE(call.error) << marker;
+    EXPECT_EQ(call.error->domain(), QPErrorDomainClient) << marker;
+    EXPECT_EQ(call.error->code(), 6) << marker;
+    EXPECT_NE(server.lastTarget(), marker) << marker << ": nothing may be sent";
+    EXPECT_THAT(*call.error->description(), ::testing::Not(HasSubstr("injected"))) << marker;
+  }
+}
+
+// Each identifier is exactly one path segment: nothing in it can reach another endpoint.
+TEST(QPTransportWire, IdentifiersAreOnePercentEncodedPathSegment) {
+  ScriptedServer server;
+  QPApiProviderOption option;
+  option.url = server.baseUrl();
+  option.programCode = "P";
+  QPApiProvider provider(option);
+  struct Case {
+    std::string accno;
+    std::string reference;
+    std::string target;
+  } cases[] = {
+      {"A1", "../../../user/x/secondaryEmail",
+       "/account/A1/storedPaymentOptions/..%2F..%2F..%2Fuser%2Fx%2FsecondaryEmail"},
+      {"../settings/country", "R", "/account/..%2Fsettings%2Fcountry/storedPaymentOptions/R"},
+      {"A1", "..", "/account/A1/storedPaymentOptions/%2E%2E"},
+      {".", "R", "/account/%2E/storedPaymentOptions/R"},
+      {"A1", "...", "/account/A1/storedPaymentOptions/..."},
+      {"A1", "a?b#c%41", "/account/A1/storedPaymentOptions/a%3Fb%23c%2541"},
+      {"A1", "", "/account/A1/storedPaymentOptions/"},  // an empty identifier: an empty segment
+      {"A1", "a b\xC3\xBC", "/account/A1/storedPaymentOptions/a%20b%C3%BC"},
+      {"A1", "SPO-1_x.y~z", "/account/A1/storedPaymentOptions/SPO-1_x.y~z"},
+  };
+  for (const Case& c : cases) {
+    Captured<QPResponseBase> captured;
+    provider.accountAPI()->deleteStoredPaymentOption(
+        std::make_shared<QPDeleteStoredPaymentOptionRequest>("CARD"), c.accno, c.reference,
+        captured.completion());
+    ASSERT_TRUE(captured.wait()) << c.target;
+    EXPECT_FALSE(captured.error) << c.target;
+    EXPECT_EQ(server.lastTarget(), c.target);
+  }
+}
+
+// Credentials written into the base URL never reach an error's domain or description.
+TEST(QPTransportErrors, UserinfoOfTheBaseURLNeverAppearsInErrors) {
+  ScriptedServer server;
+  const std::string hostPort = server.baseUrl().substr(std::string("http://").size());
+  struct Case {
+    std::string base;
+    int status;
+    std::string contentType;
+    std::string body;
+  } cases[] = {
+      {"http://user:canary-pw@" + hostPort, 400, "application/json", R"({"responseCode":"7"})"},
+      {"http://user:canary-pw@" + hostPort, 401, "application/json", R"({"error":"denied"})"},
+      {"http://user:canary-pw@" + hostPort, 503, "text/plain", "down"},
+      {"http://canary-user@" + hostPort, 500, "application/json", R"({"responseCode":"9"})"},
+      {"http://user:canary-pw@127.0.0.1:1", 0, "", ""},  // nothing listens: a networking failure
+  };
+  for (const Case& c : cases) {
+    server.answer(c.status, c.contentType, c.body);
+    auto transport = transportFor(c.base);
+    TransportCall call;
+    transport->loadRequestWithURLComponents(QPURLComponents{"/x", {}}, "GET", std::nullopt,
+                                            call.completion());
+    ASSERT_TRUE(call.wait()) << c.base;
+    ASSERT_TRUE(call.error) << c.base << " " << c.status;
+    const std::string text = call.error->toString();
+    EXPECT_THAT(text, ::testing::Not(HasSubstr("canary"))) << text;
+    if (c.status != 0) {
+      EXPECT_EQ(call.error->domain(), server.baseUrl() + "/x") << text;
+    }
   }
 }
 
