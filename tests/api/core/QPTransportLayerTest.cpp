@@ -20,6 +20,7 @@ using test::SandboxClient;
 using test::ScriptedServer;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Optional;
 using ::testing::StartsWith;
 
 std::shared_ptr<QPTransportLayer> transportFor(std::optional<std::string> url,
@@ -125,6 +126,16 @@ TEST_F(ErrorFromResponse, StatusContentTypeAndBodyDecide) {
       {401, nullptr, R"({"error":"invalid_grant"})", std::nullopt, std::nullopt},  // no JSON content type
       {500, json, "not json", std::nullopt, std::nullopt},
       {204, json, R"({"error":"x"})", std::nullopt, std::nullopt},
+      // response codes beyond the integer range saturate; texts count their leading integer
+      {500, json, R"({"responseCode":1e300})", INT64_MAX, std::nullopt},
+      {500, json, R"({"responseCode":-1e300})", INT64_MIN, std::nullopt},
+      {500, json, R"({"responseCode":1e400})", INT64_MAX, std::nullopt},
+      {500, json, R"({"responseCode":18446744073709551615})", INT64_MAX, std::nullopt},
+      {500, json, R"({"responseCode":12.9})", 12, std::nullopt},
+      {500, json, R"({"responseCode":"99999999999999999999"})", INT64_MAX, std::nullopt},
+      {500, json, R"({"responseCode":"-42"})", -42, std::nullopt},
+      {500, json, R"({"responseCode":" +7 apples"})", 7, std::nullopt},
+      {500, json, R"({"responseCode":"-99999999999999999999"})", INT64_MIN, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.status) + " " + c.body);
@@ -144,8 +155,8 @@ TEST_F(ErrorFromResponse, ServiceUnavailableIgnoresTheBody) {
   auto error = decide(503, "application/json", R"({"responseCode":"1","error":"invalid_grant"})");
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code(), 503);
-  EXPECT_THAT(*error->description(), StartsWith("An API returned status code 503 - "));
-  EXPECT_THAT(*error->description(), HasSubstr("http://h/token?x=1"));
+  EXPECT_THAT(error->description(), Optional(StartsWith("An API returned status code 503 - ")));
+  EXPECT_THAT(error->description(), Optional(HasSubstr("http://h/token?x=1")));
 }
 
 // Wire-level: what actually reaches a server.
@@ -168,38 +179,35 @@ TEST(QPTransportWire, GetCarriesTheRequestItemsThenTheIdentifyingParameters) {
   EXPECT_EQ(client.sandbox.lastBody("/settings/country"), "");
 }
 
-TEST(QPTransportWire, PostBodyHoldsTheParametersAndOverwritesIdentifyingOnes) {
+// The body holds the parameters and the identifying ones, which overwrite the caller's; the IP
+// address goes into its header instead, also when it is the only parameter.
+TEST(QPTransportWire, BodyHoldsTheParametersAndOverwritesIdentifyingOnes) {
   SandboxClient client;
-  auto transport = client.provider->apiClientModule()->transportLayer();
-  TransportCall call;
-  QPURLComponents components;
-  components.path = "/echo";
-  boost::json::object params{{"amount", "10.5"}, {"programCode", "MINE"}, {"X-Ip-Address", "10.1.2.3"}};
-  transport->loadRequestWithURLComponents(components, "POST", params, call.transport());
-  ASSERT_TRUE(call.wait());
-  boost::json::value body = boost::json::parse(client.sandbox.lastBody("/echo"));
-  const boost::json::object& object = body.as_object();
-  EXPECT_EQ(object.at("amount"), "10.5");
-  EXPECT_EQ(object.at("programCode"), "BRIVANE");
-  EXPECT_THAT(std::string(object.at("partnerReference").as_string()), MatchesRegex("TEST[0-9A-Za-z]{10}"));
-  EXPECT_FALSE(object.contains("X-Ip-Address"));
-  EXPECT_EQ(object.size(), 3u);
-  EXPECT_EQ(client.sandbox.lastHeader("/echo", "X-Ip-Address"), "10.1.2.3");
-  EXPECT_EQ(client.sandbox.lastQuery("/echo"), "");  // no query items without a GET
-}
-
-TEST(QPTransportWire, IpAddressAloneLeavesOnlyTheIdentifyingParametersInTheBody) {
-  SandboxClient client;
-  TransportCall call;
-  QPURLComponents components;
-  components.path = "/echo";
-  client.provider->apiClientModule()->transportLayer()->loadRequestWithURLComponents(
-      components, "PUT", boost::json::object{{"X-Ip-Address", "1.1.1.1"}}, call.transport());
-  ASSERT_TRUE(call.wait());
-  boost::json::value body = boost::json::parse(client.sandbox.lastBody("/echo"));
-  EXPECT_EQ(body.as_object().size(), 2u);
-  EXPECT_TRUE(body.as_object().contains("partnerReference"));
-  EXPECT_TRUE(body.as_object().contains("programCode"));
+  struct Case {
+    const char* method;
+    boost::json::object params;
+    boost::json::object rest;  // the body besides partnerReference
+    const char* ipAddress;
+  } cases[] = {
+      {"POST",
+       {{"amount", "10.5"}, {"programCode", "MINE"}, {"X-Ip-Address", "10.1.2.3"}},
+       {{"amount", "10.5"}, {"programCode", "BRIVANE"}},
+       "10.1.2.3"},
+      {"PUT", {{"X-Ip-Address", "1.1.1.1"}}, {{"programCode", "BRIVANE"}}, "1.1.1.1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    TransportCall call;
+    client.provider->apiClientModule()->transportLayer()->loadRequestWithURLComponents(
+        QPURLComponents{"/echo", {}}, c.method, c.params, call.transport());
+    ASSERT_TRUE(call.wait());
+    boost::json::object body = boost::json::parse(client.sandbox.lastBody("/echo")).as_object();
+    EXPECT_THAT(std::string(body.at("partnerReference").as_string()), MatchesRegex("TEST[0-9A-Za-z]{10}"));
+    body.erase("partnerReference");
+    EXPECT_EQ(body, c.rest);
+    EXPECT_EQ(client.sandbox.lastHeader("/echo", "X-Ip-Address"), c.ipAddress);
+    EXPECT_EQ(client.sandbox.lastQuery("/echo"), "");  // no query items without a GET
+  }
 }
 
 // The networking keeps easy handles and header lists from call to call: nothing of one call (its
@@ -279,31 +287,35 @@ TEST(QPTransportWire, FailureTableEndToEnd) {
   option.url = server.baseUrl();
   option.programCode = "P";
   QPApiProvider provider(option);
+  const char* json = "application/json";
   struct Row {
     int status;
     const char* type;
     std::string body;
-    std::optional<std::string> domain;  // nil: the URL
+    std::optional<std::string> domain;  // nil: the URL; "": no error
     std::int64_t code;
   } rows[] = {
-      {401,
-       "application/json",
-       R"({"error":"invalid_grant","error_description":"RC1234 Wrong password"})",
-       {},
-       1234},
-      {400, "application/json", R"({"error":"invalid_grant"})", {}, 0},
-      {403, "application/json", R"({"error":"access_denied"})", {}, 403},
-      {402, "application/json", R"({"responseCode":"77","responseDescription":"x"})", {}, 77},
+      {401, json, R"({"error":"invalid_grant","error_description":"RC1234 Wrong password"})", {}, 1234},
+      {400, json, R"({"error":"invalid_grant"})", {}, 0},
+      {403, json, R"({"error":"access_denied"})", {}, 403},
+      {402, json, R"({"responseCode":"77","responseDescription":"x"})", {}, 77},
       {503, "text/plain", "busy", {}, 503},
       {404, "text/html", "<html>gone</html>", std::string(QPErrorDomainJSON), -1},
       {200, "text/plain", "not json", std::string(QPErrorDomainJSON), -1},
       {204, "", "", std::string(QPErrorDomainJSON), -1},
+      // A non-2xx JSON answer without "error" or "responseCode" is delivered as a success.
+      {400, json, R"({"responseDescription":"kept"})", "", 0},
   };
   for (const Row& row : rows) {
     server.answer(row.status, row.type, row.body);
     Captured<QPGetCountriesResponse> captured;
     provider.settingsAPI()->getCountries(QPGetCountriesRequest(), captured.completion());
     ASSERT_TRUE(captured.wait()) << row.status;
+    if (row.domain == "") {
+      ASSERT_FALSE(captured.error);
+      EXPECT_EQ(captured.response->responseDescription, "kept");
+      continue;
+    }
     ASSERT_TRUE(captured.error) << row.status;
     EXPECT_FALSE(captured.response);
     if (row.domain) {
@@ -314,23 +326,6 @@ TEST(QPTransportWire, FailureTableEndToEnd) {
       EXPECT_EQ(captured.error->code(), row.code) << row.status;
     }
   }
-  // A non-2xx JSON answer without "error" or "responseCode" is delivered as a success.
-  server.answer(400, "application/json", R"({"responseDescription":"kept"})");
-  Captured<QPGetCountriesResponse> captured;
-  provider.settingsAPI()->getCountries(QPGetCountriesRequest(), captured.completion());
-  ASSERT_TRUE(captured.wait());
-  ASSERT_FALSE(captured.error);
-  EXPECT_EQ(captured.response->responseDescription, "kept");
-}
-
-TEST(QPTransportWire, NetworkFailuresKeepTheNetworkingDomain) {
-  auto transport = transportFor("http://127.0.0.1:1");  // nothing listens on port 1
-  TransportCall call;
-  transport->loadRequestWithURLComponents(QPURLComponents{"/x", {}}, "GET", std::nullopt, call.transport());
-  ASSERT_TRUE(call.wait());
-  ASSERT_TRUE(call.error);
-  EXPECT_EQ(call.error->domain(), QPErrorDomainNetwork);
-  EXPECT_EQ(call.error->code(), 7);  // could not connect
 }
 
 TEST(QPTransportWire, SandboxFaultsMapToStatusJSONAndNetworkErrors) {
@@ -366,28 +361,26 @@ TEST(QPTransportWire, SandboxFaultsMapToStatusJSONAndNetworkErrors) {
   }
 }
 
-TEST(QPTransportWire, OversizedBodiesFailClearly) {
-  ScriptedServer server;
-  server.answer(200, "application/json", "[" + std::string(200000, ' ') + "]");
-  auto transport = transportFor(server.baseUrl());
-  transport->setMaximumResponseSize(100000);
-  TransportCall call;
-  transport->loadRequestWithURLComponents(QPURLComponents{"/big", {}}, "GET", std::nullopt, call.transport());
-  ASSERT_TRUE(call.wait());
-  ASSERT_TRUE(call.error);
-  EXPECT_EQ(call.error->domain(), QPErrorDomainClient);
-  EXPECT_EQ(call.error->code(), QPClientErrorBodyTooLarge);
-}
-
-TEST(QPTransportWire, TopLevelFragmentsAreAccepted) {
-  ScriptedServer server;
-  server.answer(200, "application/json", "\"just text\"");
-  auto transport = transportFor(server.baseUrl());
-  TransportCall call;
-  transport->loadRequestWithURLComponents(QPURLComponents{"/t", {}}, "GET", std::nullopt, call.transport());
-  ASSERT_TRUE(call.wait());
-  ASSERT_FALSE(call.error);
-  EXPECT_EQ(*call.response, "just text");
+// A top-level fragment is an answer too; one past the maximum size fails clearly.
+TEST(QPTransportWire, FragmentsAreAcceptedAndOversizedBodiesFailClearly) {
+  for (const bool oversized : {false, true}) {
+    ScriptedServer server;
+    server.answer(200, "application/json",
+                  oversized ? "[" + std::string(200000, ' ') + "]" : "\"just text\"");
+    auto transport = transportFor(server.baseUrl());
+    transport->setMaximumResponseSize(100000);
+    TransportCall call;
+    transport->loadRequestWithURLComponents(QPURLComponents{"/t", {}}, "GET", std::nullopt, call.transport());
+    ASSERT_TRUE(call.wait());
+    if (!oversized) {
+      ASSERT_FALSE(call.error);
+      EXPECT_EQ(*call.response, "just text");
+      continue;
+    }
+    ASSERT_TRUE(call.error);
+    EXPECT_EQ(call.error->domain(), QPErrorDomainClient);
+    EXPECT_EQ(call.error->code(), QPClientErrorBodyTooLarge);
+  }
 }
 
 // Small answers are read on the main context where they arrive; large ones away from it, so
@@ -584,31 +577,24 @@ TEST(QPCompletionContract, EarlyFailuresAndSentCallsStartedTogetherEachCompleteO
 
 TEST(QPTransportRedirects, CredentialsFollowOnlyWithinTheOrigin) {
   ScriptedServer home, foreign;
-  auto redirect = [&home](const char* path, int status, std::string location) {
-    home.route(path, {status, "", "", {{"Location", std::move(location)}}});
-  };
   // "localhost" names the same machine but another origin than "127.0.0.1".
   const std::string otherHost = "http://localhost:" + home.baseUrl().substr(home.baseUrl().rfind(':') + 1);
-  redirect("/to-foreign", 307, foreign.baseUrl() + "/token");
-  redirect("/to-other-host", 308, otherHost + "/token");
-  redirect("/to-home", 307, home.baseUrl() + "/token");
-  redirect("/relative", 308, "/token");
-  redirect("/found", 302, "/token");
-  redirect("/see-other", 303, home.baseUrl() + "/token");
-  redirect("/loop", 307, "/loop");
   struct Case {
     const char* path;
+    int status;
+    std::string location;
     std::optional<std::int64_t> clientCode;  // nil: the call succeeds at "/token"
     const char* methodThere;                 // the method "/token" receives
   } cases[] = {
-      {"/to-foreign", QPClientErrorRedirectRefused, nullptr},
-      {"/to-other-host", QPClientErrorRedirectRefused, nullptr},
-      {"/to-home", std::nullopt, "POST"},
-      {"/relative", std::nullopt, "POST"},
-      {"/found", std::nullopt, "GET"},
-      {"/see-other", std::nullopt, "GET"},
-      {"/loop", std::nullopt, nullptr},
+      {"/to-foreign", 307, foreign.baseUrl() + "/token", QPClientErrorRedirectRefused, nullptr},
+      {"/to-other-host", 308, otherHost + "/token", QPClientErrorRedirectRefused, nullptr},
+      {"/to-home", 307, home.baseUrl() + "/token", std::nullopt, "POST"},
+      {"/relative", 308, "/token", std::nullopt, "POST"},
+      {"/found", 302, "/token", std::nullopt, "GET"},
+      {"/see-other", 303, home.baseUrl() + "/token", std::nullopt, "GET"},
+      {"/loop", 307, "/loop", std::nullopt, nullptr},
   };
+  for (const Case& c : cases) home.route(c.path, {c.status, "", "", {{"Location", c.location}}});
   for (const Case& c : cases) {
     auto transport = transportFor(home.baseUrl(), "P", "secret-token");
     TransportCall call;
@@ -621,7 +607,7 @@ TEST(QPTransportRedirects, CredentialsFollowOnlyWithinTheOrigin) {
       ASSERT_TRUE(call.error) << c.path;
       EXPECT_EQ(call.error->domain(), QPErrorDomainClient) << c.path;
       EXPECT_EQ(call.error->code(), *c.clientCode) << c.path;
-      EXPECT_THAT(*call.error->description(), HasSubstr("another origin")) << c.path;
+      EXPECT_THAT(call.error->description(), Optional(HasSubstr("another origin"))) << c.path;
       continue;
     }
     if (c.methodThere == nullptr) {  // a redirect loop ends with an error
@@ -668,7 +654,7 @@ TEST(QPTransportFormBody, SeparatorsInKeysOrValuesFailBeforeSending) {
     EXPECT_EQ(call.error->domain(), QPErrorDomainClient);
     EXPECT_EQ(call.error->code(), QPClientErrorUnsendableFormValue);
     EXPECT_NE(server.lastTarget(), marker) << "nothing may be sent";
-    EXPECT_THAT(*call.error->description(), ::testing::Not(HasSubstr("bob")));
+    EXPECT_THAT(call.error->description(), Optional(::testing::Not(HasSubstr("bob"))));
   }
 }
 
@@ -683,37 +669,9 @@ TEST(QPTransportErrors, ServiceUnavailableHidesCookiesAndCredentials) {
   auto transport = transportFor("http://h");
   auto error = transport->errorFromResponse(&response, std::nullopt, nullptr);
   ASSERT_TRUE(error);
-  EXPECT_THAT(*error->description(), HasSubstr("Retry-After: 120"));
-  EXPECT_THAT(*error->description(), HasSubstr("Set-Cookie"));
-  EXPECT_THAT(*error->description(), ::testing::Not(HasSubstr("canary")));
-}
-
-TEST(QPTransportErrors, ResponseCodesBeyondTheIntegerRangeSaturate) {
-  struct Case {
-    const char* body;
-    std::int64_t code;
-  } cases[] = {
-      {R"({"responseCode":1e300})", INT64_MAX},
-      {R"({"responseCode":-1e300})", INT64_MIN},
-      {R"({"responseCode":1e400})", INT64_MAX},
-      {R"({"responseCode":18446744073709551615})", INT64_MAX},
-      {R"({"responseCode":12.9})", 12},
-      {R"({"responseCode":"99999999999999999999"})", INT64_MAX},
-      {R"({"responseCode":"-42"})", -42},
-      {R"({"responseCode":" +7 apples"})", 7},
-      {R"({"responseCode":"-99999999999999999999"})", INT64_MIN},
-  };
-  auto transport = transportFor("http://h");
-  for (const Case& c : cases) {
-    QPHTTPResponse response;
-    response.url = "http://h/x";
-    response.statusCode = 500;
-    response.headerFields = {{"Content-Type", "application/json"}};
-    std::string body = c.body;
-    auto error = transport->errorFromResponse(&response, std::nullopt, &body);
-    ASSERT_TRUE(error) << c.body;
-    EXPECT_EQ(error->code(), c.code) << c.body;
-  }
+  EXPECT_THAT(error->description(), Optional(HasSubstr("Retry-After: 120")));
+  EXPECT_THAT(error->description(), Optional(HasSubstr("Set-Cookie")));
+  EXPECT_THAT(error->description(), Optional(::testing::Not(HasSubstr("canary"))));
 }
 
 // A CR, LF or NUL in a header value would let the caller add headers of its choosing.
@@ -759,7 +717,7 @@ TEST(QPTransportHeaders, ControlCharactersInHeaderValuesFailBeforeSending) {
     EXPECT_EQ(call.error->domain(), QPErrorDomainClient) << marker;
     EXPECT_EQ(call.error->code(), 6) << marker;
     EXPECT_NE(server.lastTarget(), marker) << marker << ": nothing may be sent";
-    EXPECT_THAT(*call.error->description(), ::testing::Not(HasSubstr("injected"))) << marker;
+    EXPECT_THAT(call.error->description(), Optional(::testing::Not(HasSubstr("injected")))) << marker;
   }
 }
 
@@ -806,12 +764,13 @@ TEST(QPTransportErrors, UserinfoOfTheBaseURLNeverAppearsInErrors) {
     int status;
     std::string contentType;
     std::string body;
+    std::int64_t code;
   } cases[] = {
-      {"http://user:canary-pw@" + hostPort, 400, "application/json", R"({"responseCode":"7"})"},
-      {"http://user:canary-pw@" + hostPort, 401, "application/json", R"({"error":"denied"})"},
-      {"http://user:canary-pw@" + hostPort, 503, "text/plain", "down"},
-      {"http://canary-user@" + hostPort, 500, "application/json", R"({"responseCode":"9"})"},
-      {"http://user:canary-pw@127.0.0.1:1", 0, "", ""},  // nothing listens: a networking failure
+      {"http://user:canary-pw@" + hostPort, 400, "application/json", R"({"responseCode":"7"})", 7},
+      {"http://user:canary-pw@" + hostPort, 401, "application/json", R"({"error":"denied"})", 401},
+      {"http://user:canary-pw@" + hostPort, 503, "text/plain", "down", 503},
+      {"http://canary-user@" + hostPort, 500, "application/json", R"({"responseCode":"9"})", 9},
+      {"http://user:canary-pw@127.0.0.1:1", 0, "", "", 7},  // nothing listens: a networking failure
   };
   for (const Case& c : cases) {
     server.answer(c.status, c.contentType, c.body);
@@ -822,9 +781,10 @@ TEST(QPTransportErrors, UserinfoOfTheBaseURLNeverAppearsInErrors) {
     ASSERT_TRUE(call.error) << c.base << " " << c.status;
     const std::string text = call.error->toString();
     EXPECT_THAT(text, ::testing::Not(HasSubstr("canary"))) << text;
-    if (c.status != 0) {
-      EXPECT_EQ(call.error->domain(), server.baseUrl() + "/x") << text;
-    }
+    EXPECT_EQ(call.error->domain(),
+              c.status != 0 ? server.baseUrl() + "/x" : std::string(QPErrorDomainNetwork))
+        << text;
+    EXPECT_EQ(call.error->code(), c.code);
   }
 }
 
